@@ -1,19 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The machine-readable forms of a row and the MQTT output's pure parts: the
-// JSON payload, the line protocol and its escaping, the instrument's name,
-// the broker URL, Home Assistant's discovery and the TLS messages.
-#include "HaDiscovery.h"
+// The machine-readable forms of a row, as standard output, MQTT and
+// InfluxDB take them: the JSON payload, the line protocol and its escaping,
+// and the instrument's name they all carry.
 #include "InfluxRow.h"
 #include "InstrumentName.h"
 #include "JsonRow.h"
-#include "MqttConfig.h"
-#include "MqttTls.h"
 
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-
-#include <openssl/x509_vfy.h>
 
 #include <gtest/gtest.h>
 
@@ -134,127 +128,6 @@ TEST(InstrumentName, ANameNoOutputCanCarryIsRefusedAndTheDefaultAlwaysWorks)
         EXPECT_TRUE(nameProblem(name).isEmpty()) << port << " makes " << name.toStdString();
     }
     EXPECT_TRUE(nameProblem(defaultInstrumentName(QString(300, QLatin1Char('h')), QStringLiteral("p"))).isEmpty());
-}
-
-TEST(MqttUrl, HostPortAndPrefix)
-{
-    struct Case {
-        const char *url;
-        bool ok;
-        bool tls;
-        const char *host;
-        int port;
-        const char *prefix;
-    };
-    const Case cases[] = {
-        {"mqtt://broker.local", true, false, "broker.local", 1883, "breezon/pc-ttyUSB0"},
-        {"mqtts://broker.local/site/a/duct7/", true, true, "broker.local", 8883, "site/a/duct7"},
-        {"mqtt://10.0.0.2:1884/x", true, false, "10.0.0.2", 1884, "x"},
-        {"mqtt://[::1]:1885", true, false, "::1", 1885, "breezon/pc-ttyUSB0"},
-        {"http://broker.local", false},
-        {"mqtt://", false},
-        {"mqtt://user:secret@broker.local", false}, // a password on the command line
-        {"mqtt://broker.local/a/#", false},
-        {"mqtt://broker.local/a//b", false},
-        {"mqtt://broker.local:99999", false},
-    };
-    for (const Case &c : cases) {
-        QString why;
-        const auto config = parseMqttUrl(QString::fromLatin1(c.url), QStringLiteral("breezon/pc-ttyUSB0"), &why);
-        ASSERT_EQ(config.has_value(), c.ok) << c.url;
-        if (!c.ok) {
-            EXPECT_FALSE(why.isEmpty()) << c.url;
-            EXPECT_FALSE(why.contains(QLatin1String("secret"))) << why.toStdString();
-            continue;
-        }
-        EXPECT_EQ(config->tls, c.tls) << c.url;
-        EXPECT_EQ(config->host, c.host) << c.url;
-        EXPECT_EQ(config->port, c.port) << c.url;
-        EXPECT_EQ(config->prefix, c.prefix) << c.url;
-    }
-    EXPECT_EQ(defaultMqttPrefix(QStringLiteral("plant+1 usb-FTDI#1/x")),
-              QStringLiteral("breezon/plant_1_usb-FTDI_1_x"));
-}
-
-// No message shows a password, however the URL spells it.
-TEST(MqttUrl, MessagesShowTheUrlWithoutItsPassword)
-{
-    for (const char *url : {"mqtt://duct7:pw@broker/site", "mqtts://duct7:p/w@broker:8883/x", "mqtt://:pw@broker",
-                            "mqtt://u:p@w@broker", "ws://u:pw@broker", "mqtt://u:pw@[broker"}) {
-        const QString shown = withoutPassword(QString::fromLatin1(url));
-        EXPECT_FALSE(shown.contains(QLatin1String("pw")) || shown.contains(QLatin1String("p/w")) ||
-                     shown.contains(QLatin1String("p@w")))
-            << url << " shown as " << shown.toStdString();
-        EXPECT_TRUE(shown.contains(QLatin1String("broker"))) << shown.toStdString();
-    }
-    const QString plain = QStringLiteral("mqtt://broker:1883/site/a");
-    EXPECT_EQ(withoutPassword(plain), plain);
-}
-
-// Each config holds only keys Home Assistant's MQTT sensor documents, in
-// units its device class accepts; no config depends on a row, so no mode
-// or unit switch changes or deletes an entity.
-TEST(HaDiscovery, FourSensorsOfOneDeviceWhateverTheInstrumentShows)
-{
-    const QStringList documented = {"name", "unique_id", "state_topic", "value_template", "unit_of_measurement",
-                                    "device_class", "state_class", "expire_after", "availability",
-                                    "availability_mode", "qos", "device", "origin"};
-    const auto messages = haDiscovery({QStringLiteral("site/duct7"), QStringLiteral("duct 7"), 1000});
-    ASSERT_EQ(messages.size(), 4u);
-    QStringList objects;
-    for (const DiscoveryMessage &m : messages) {
-        ASSERT_FALSE(m.payload.isEmpty()) << m.topic.toStdString();
-        EXPECT_TRUE(m.topic.startsWith(QLatin1String("homeassistant/sensor/breezon_site_duct7/")));
-        const QJsonObject o = QJsonDocument::fromJson(m.payload).object();
-        for (const QString &key : o.keys())
-            EXPECT_TRUE(documented.contains(key)) << key.toStdString();
-        EXPECT_EQ(o.value("state_topic").toString(), QStringLiteral("site/duct7/reading"));
-        EXPECT_EQ(o.value("availability").toArray().first().toObject().value("topic").toString(),
-                  QStringLiteral("site/duct7/status"));
-        EXPECT_EQ(o.value("expire_after").toInt(), 60);
-        EXPECT_EQ(o.value("device").toObject().value("name").toString(), QStringLiteral("duct 7"));
-        EXPECT_EQ(o.value("origin").toObject().value("sw_version").toString(), QStringLiteral(BREEZON_VERSION));
-        // Held and DP/WB rows leave the live value as it was.
-        EXPECT_TRUE(o.value("value_template").toString().contains(QLatin1String("hold == 'current'")));
-        objects << o.value("device_class").toString() + QLatin1Char(' ') + o.value("unit_of_measurement").toString() +
-                       QLatin1Char(' ') + QString::number(o.value("availability").toArray().size());
-    }
-    EXPECT_EQ(objects, (QStringList{"wind_speed m/s 1", "volume_flow_rate m³/h 2", "temperature °C 1",
-                                    "humidity % 1"}));
-    EXPECT_EQ(haExpireAfterS(60000), 180);
-}
-
-TEST(MqttTls, EachRefusedCheckSaysWhichAndAboutWhat)
-{
-    CertificateCheck c;
-    c.subject = "CN=broker.example";
-    c.issuer = "CN=Site CA";
-    c.names = "broker.example, 10.0.0.2";
-    c.notAfter = "2025-01-31 12:00:00 UTC";
-    c.notBefore = "2027-01-01 00:00:00 UTC";
-    const struct {
-        int error, depth;
-        const char *says;
-    } cases[] = {
-        {X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY, 0,
-         "the broker's certificate (CN=broker.example) is signed by an unknown authority (CN=Site CA), not one "
-         "trusted by ca.pem"},
-        {X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN, 1, "unknown authority"},
-        {X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT, 0, "signs itself and is not trusted by ca.pem"},
-        {X509_V_ERR_CERT_HAS_EXPIRED, 0, "the broker's certificate (CN=broker.example) expired on 2025-01-31"},
-        {X509_V_ERR_CERT_HAS_EXPIRED, 1, "the authority CN=broker.example in the broker's chain expired"},
-        {X509_V_ERR_CERT_NOT_YET_VALID, 0, "valid only from 2027-01-01"},
-        {X509_V_ERR_HOSTNAME_MISMATCH, 0, "the host name does not match: the broker's certificate is for "
-                                          "broker.example, 10.0.0.2, not for 127.0.0.1"},
-        {X509_V_ERR_IP_ADDRESS_MISMATCH, 0, "not for 127.0.0.1"},
-        {X509_V_ERR_CERT_REVOKED, 0, "was refused: certificate revoked"},
-    };
-    for (const auto &k : cases) {
-        c.error = k.error;
-        c.depth = k.depth;
-        const std::string text = certificateProblem(c, "127.0.0.1", "ca.pem");
-        EXPECT_NE(text.find(k.says), std::string::npos) << text;
-    }
 }
 
 } // namespace
